@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,15 @@ namespace skimbrook {
 inline constexpr const char* kStatusDownloading = "downloading...";
 inline constexpr const char* kStatusDone = "done";
 inline constexpr const char* kStatusError = "error";
+
+// How often the log takes a "Progress:" line of one transfer: only once this many more
+// bytes have arrived and this much time has passed since the last one, whatever sizes the
+// server's chunks have. The count at the end of the transfer is always logged.
+inline constexpr std::int64_t kProgressLineBytes = 64 * 1024;
+inline constexpr std::chrono::milliseconds kProgressLineInterval{100};
+// The most lines the client's events add to the log for one feed; the lines after them
+// are counted, and their number is logged when the feed's transfer has ended.
+inline constexpr int kMaxClientLinesPerFeed = 200;
 
 // What a run tells its window.
 class TDownloadView {
@@ -59,7 +69,8 @@ class TDownloadRun {
   // logged. Nothing can be fetched afterwards.
   void CloseClient();
 
-  // Appends "yyyy-mm-dd hh:nn:ss:zzz   " + Text to the log, in local time.
+  // Appends "yyyy-mm-dd hh:nn:ss:zzz   " + Text to the log, in local time. Feed addresses
+  // appear in it, and in the rows, without a password written in them.
   void AddLogLine(const std::string& Text);
   const std::vector<std::string>& LogLines() const { return log_; }
   // Writes the log to Path, each line followed by CR LF (an empty log gives an empty file).
@@ -79,13 +90,30 @@ class TDownloadRun {
     std::string Status;
   };
 
+  // What the log has taken of the current transfer's events.
+  struct TTransferLog {
+    bool Active = false;
+    int Lines = 0;    // client lines logged for the row
+    int Dropped = 0;  // client lines left out beyond kMaxClientLinesPerFeed
+    std::int64_t LatestBytes = -1;
+    std::int64_t LoggedBytes = 0;
+    std::chrono::steady_clock::time_point LoggedAt;
+  };
+
   void ProcessRow(int Row);
+  std::string FetchRow(const std::string& Url);
   void SetStatus(int Row, const char* Status);
+  // A line of the client's events, counted against the row's limit during a transfer.
+  void AddClientLine(const std::string& Text);
+  void ProgressReported(std::int64_t Bytes);
+  // Logs what the limits held back of the transfer that has just ended.
+  void EndTransferLog();
 
   std::unique_ptr<HttpClient> client_;
   TDownloadView& view_;
   std::vector<TRow> rows_;
   std::vector<std::string> log_;
+  TTransferLog transfer_;
   bool aborted_ = false;
   bool running_ = false;
 };
@@ -93,15 +121,34 @@ class TDownloadRun {
 // ---------------------------------------------------------------------------------------
 // The pieces of a run, open for tests.
 
-// The lines of a downloaded text: CR, LF and CR LF each end a line, a last line without
-// an end counts, and a NUL byte ends the text.
-std::vector<std::string> SplitDownloadedLines(std::string_view Text);
+// Calls Line with each line of a downloaded text, as a view into Text: CR, LF and CR LF
+// each end a line, a last line without an end counts, and a NUL byte ends the text.
+// Nothing is copied or allocated, whatever the number of lines.
+template <class TLine>
+void ForEachDownloadedLine(std::string_view Text, TLine&& Line) {
+  Text = Text.substr(0, Text.find('\0'));
+  size_t start = 0;
+  while (start < Text.size()) {
+    size_t end = Text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      Line(Text.substr(start));
+      return;
+    }
+    Line(Text.substr(start, end - start));
+    start = end + (Text[end] == '\r' && end + 1 < Text.size() && Text[end + 1] == '\n' ? 2 : 1);
+  }
+}
 
 // Stores a downloaded text as CacheFile: an existing cache file is first moved to
 // CacheFile + ".bak" unless a backup is already there (which is then kept as it is), and
-// the text's lines are written with CR LF line ends. When the write fails the moved file
-// is put back, so the feed keeps showing its items, and the error is thrown.
+// the text's lines are written with CR LF line ends, straight from Text to the file. When
+// the write fails the moved file is put back, so the feed keeps showing its items, and
+// the error is thrown.
 void StoreDownloadedText(const std::string& CacheFile, std::string_view Text);
+
+// Url with "***" in place of a password written in it ("http://user:***@host/feed"), for
+// the log and the window; any other address as it is.
+std::string AddressWithoutPassword(std::string_view Url);
 
 // Time in the log's form "yyyy-mm-dd hh:nn:ss:zzz" (local time, 24-hour clock).
 std::string LogTimeStamp(std::chrono::system_clock::time_point Time);

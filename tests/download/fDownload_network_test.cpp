@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "download/DownloadTestSupport.h"
@@ -29,8 +32,6 @@ class DownloadNetworkTest : public ::testing::Test {
   DownloadNetworkTest() { SetDataFolder(dir.Path()); }
 
   std::unique_ptr<TfmDownload> NewWindow() {
-    TCurlLimits limits;
-    limits.ReadTimeout = kReadTimeout;
     return std::make_unique<TfmDownload>(proxy, nullptr, NewQtHttpClient(limits));
   }
   std::shared_ptr<TFeed> AddFeed(const std::string& XmlUrl) {
@@ -52,6 +53,11 @@ class DownloadNetworkTest : public ::testing::Test {
   test::TTempDir dir;
   test::TScopedCurrentDir cwd{dir.Path()};
   std::optional<THttpProxy> proxy;
+  TCurlLimits limits = [] {
+    TCurlLimits shortened;
+    shortened.ReadTimeout = kReadTimeout;
+    return shortened;
+  }();
   TFeedList list;
   LoopbackHttpServer server;
 };
@@ -100,6 +106,93 @@ TEST_F(DownloadNetworkTest, StoresGoodFeedsAndMarksEveryKindOfFailureAsAnErrorLe
   EXPECT_EQ(requests.at(0).HeaderValue("Accept"), "text/html, */*");
   EXPECT_EQ(requests.at(0).HeaderValue("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
   EXPECT_EQ(requests.at(0).HeaderValue("Content-Type"), "text/html");
+}
+
+TEST_F(DownloadNetworkTest, AServerDrippingBytesBelowTheFloorRateEndsItsRowAndTheNextRowRuns) {
+  // The read time-out alone would wait for ever: every byte comes well within it.
+  limits.ReadTimeout = 30s;
+  limits.FloorTime = 1s;
+  server.ServeSlowly("/drip.xml", Rss({"One"}), 8s);
+  server.ServeSlowly("/trickle.xml", Rss({"One"}), 100ms);
+  server.Serve("/good.xml", Rss({"One"}));
+  auto drip = AddFeed(server.Url("/drip.xml"));
+  auto trickle = AddFeed(server.Url("/trickle.xml"));
+  auto good = AddFeed(server.Url("/good.xml"));
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(RunFeeds({drip, trickle, good}), (std::vector<std::string>{"error", "error", "done"}));
+  EXPECT_LT(clock.elapsed(), 7000);
+  EXPECT_EQ(good->ItemCount(), 1);
+}
+
+// The peak resident memory of this process so far, in MiB.
+long PeakMemoryMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+  return -1;
+}
+
+TEST_F(DownloadNetworkTest, BodiesOfMillionsOfLinesOrItemsAreStoredAndReadInBoundedMemory) {
+  constexpr std::uint64_t kLineFeeds = 60ull * 1024 * 1024;
+  server.ServeRepeated("/lines.xml", "", "\n", kLineFeeds, "");
+  server.ServeRepeated("/items.xml", "<rss version=\"2.0\"><channel><title>Big</title>", "<item/>", 6000000,
+                       "</channel></rss>");
+  server.Serve("/good.xml", Rss({"One"}));
+  auto lines = AddFeed(server.Url("/lines.xml"));
+  auto items = AddFeed(server.Url("/items.xml"));
+  auto good = AddFeed(server.Url("/good.xml"));
+
+  // Line feeds are no feed: stored, then the reading fails.
+  EXPECT_EQ(RunFeeds({lines, items, good}), (std::vector<std::string>{"error", "done", "done"}));
+  EXPECT_EQ(std::filesystem::file_size(lines->CacheFileName()), 2 * kLineFeeds);
+  EXPECT_EQ(items->ItemCount(), kMaxFeedItems);
+  EXPECT_EQ(good->ItemCount(), 1);
+  EXPECT_LT(PeakMemoryMiB(), 1024);
+}
+
+TEST_F(DownloadNetworkTest, ABodyInOneByteChunksOrWithoutEndKeepsTheLogShort) {
+  constexpr int kBody = 1000000;
+  server.ServeChunked("/bytes.xml", std::string(kBody, 'x'), 1);
+  server.ServeEndless("/endless.xml", 1);
+  limits.TotalTimeout = 1500ms;
+  auto bytes = AddFeed(server.Url("/bytes.xml"));
+  auto endless = AddFeed(server.Url("/endless.xml"));
+
+  auto window = NewWindow();
+  window->QueueFeed(bytes);
+  window->QueueFeed(endless);
+  window->RunQueue();
+
+  EXPECT_EQ(window->Run().RowStatus(0), "error") << "a megabyte of x is stored but is no feed";
+  EXPECT_EQ(std::filesystem::file_size(bytes->CacheFileName()), size_t{kBody} + 2);
+  EXPECT_EQ(window->Run().RowStatus(1), "error");
+  // Per feed: the "Downloading" line, a few connection events, and progress no more often
+  // than every 64 KiB (1 MB) or every tenth of a second (1.5 s).
+  const size_t progressLines = kBody / kProgressLineBytes + 1500 / kProgressLineInterval.count() + 2;
+  EXPECT_LE(window->Run().LogLines().size(), progressLines + 2 * 8);
+  EXPECT_EQ(window->Memo->blockCount(), static_cast<int>(window->Run().LogLines().size()));
+  EXPECT_NE(window->Memo->toPlainText().indexOf("Progress: " + QString::number(kBody)), -1);
+  EXPECT_LT(PeakMemoryMiB(), 1024);
+}
+
+TEST_F(DownloadNetworkTest, APasswordInAFeedAddressIsSentButShownNowhere) {
+  server.Serve("/feed.xml", Rss({"One"}));
+  auto feed = AddFeed("http://reader:s3cret@" + server.Authority() + "/feed.xml");
+  const std::string shown = "http://reader:***@" + server.Authority() + "/feed.xml";
+  {
+    auto window = NewWindow();
+    window->QueueFeed(feed);
+    window->RunQueue();
+    EXPECT_EQ(window->ListView->topLevelItem(0)->text(2), "done");
+    EXPECT_EQ(window->ListView->topLevelItem(0)->text(1).toStdString(), shown);
+    EXPECT_EQ(window->Memo->toPlainText().indexOf("s3cret"), -1);
+    EXPECT_NE(window->Memo->toPlainText().indexOf(QString::fromStdString("Downloading " + shown)), -1);
+  }
+  EXPECT_EQ(ReadFile(dir.File("download.log")).find("s3cret"), std::string::npos);
+  ASSERT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.Requests()[0].HeaderValue("Authorization"), "Basic cmVhZGVyOnMzY3JldA==");
 }
 
 TEST_F(DownloadNetworkTest, ACookieSetByOneFeedIsSentByTheNextFeedOfTheSameRunOnly) {

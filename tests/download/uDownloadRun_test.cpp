@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "base/uFiles.h"
 #include "download/DownloadTestSupport.h"
@@ -74,8 +77,11 @@ TEST(DownloadedLines, SplitAtEveryLineEndAndStopAtNul) {
       {std::string("a\nb\0c\nd", 7), {"a", "b"}},
       {std::string("\0abc", 4), {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(SplitDownloadedLines(c.Text), c.Lines) << ::testing::PrintToString(c.Text);
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    ForEachDownloadedLine(c.Text, [&](std::string_view Line) { lines.emplace_back(Line); });
+    EXPECT_EQ(lines, c.Lines) << ::testing::PrintToString(c.Text);
+  }
 }
 
 TEST(DownloadedText, IsStoredWithCrLfAndMovesTheOldCacheAsideOnlyWhenNoBackupExists) {
@@ -116,6 +122,23 @@ TEST(DownloadedText, PutsTheOldCacheBackWhenTheNewOneCannotBeWritten) {
   SetWriteFaultHookForTests(nullptr);
   EXPECT_EQ(ReadFile(cache), "old");
   EXPECT_FALSE(test::Exists(cache + ".bak"));
+}
+
+TEST(AddressWithoutPassword, HidesOnlyAPasswordInTheUserInformation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://user:secret@host/feed", "http://user:***@host/feed"},
+      {"https://u:p%40ss@host:8080/f?x=1", "https://u:***@host:8080/f?x=1"},
+      {"http://a:b@c@host/feed", "http://a:***@host/feed"},
+      {"user:secret@host/feed", "user:***@host/feed"},
+      {"http://user@host/feed", "http://user@host/feed"},
+      {"http://user:@host/", "http://user:@host/"},
+      {"http://host:8080/feed", "http://host:8080/feed"},
+      {"https://mastodon.example/@someone.rss", "https://mastodon.example/@someone.rss"},
+      {"http://host/feed?mail=a:b@c", "http://host/feed?mail=a:b@c"},
+      {"http://host#a:b@c", "http://host#a:b@c"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(AddressWithoutPassword(url), shown) << url;
 }
 
 TEST(LogTimeStamp, HasDateTimeAndMillisecondsInLocalTime) {
@@ -295,6 +318,90 @@ TEST_F(DownloadRunTest, LogsEachFeedWithTheClientsEventsAndNoOutcome) {
   run->WriteLog(path);
   EXPECT_EQ(ReadFile(path), JoinLinesCRLF(run->LogLines()));
   EXPECT_EQ(ReadFile(path).substr(ReadFile(path).size() - 2), "\r\n");
+}
+
+TEST_F(DownloadRunTest, APasswordInAFeedAddressReachesTheServerButNeitherTheLogNorTheRow) {
+  auto feed = AddFeed("http://reader:s3cret@a.example/feed.xml");
+  Answer(feed->XmlUrl, Rss({"One"}));
+  run->QueueFeed(feed);
+  Run();
+  EXPECT_EQ(client->Fetched, std::vector<std::string>{feed->XmlUrl});
+  EXPECT_EQ(view.Events.at(0), "add 0 Feed http://reader:***@a.example/feed.xml");
+  std::string path = dir.File("download.log");
+  run->WriteLog(path);
+  EXPECT_EQ(ReadFile(path).find("s3cret"), std::string::npos);
+  EXPECT_NE(ReadFile(path).find("Downloading http://reader:***@a.example/feed.xml"), std::string::npos);
+}
+
+// The texts of the log's lines that start with Prefix, without their time stamps; with
+// Feed, only those logged while that feed was downloaded.
+std::vector<std::string> LinesStartingWith(const TDownloadRun& Run, const std::string& Prefix,
+                                           const std::string& Feed = "") {
+  std::vector<std::string> found;
+  bool inFeed = Feed.empty();
+  for (const std::string& line : Run.LogLines()) {
+    std::string text = line.substr(line.find("   ") + 3);
+    if (!Feed.empty() && text.starts_with("Downloading ")) inFeed = text == "Downloading " + Feed;
+    if (inFeed && text.starts_with(Prefix)) found.push_back(text);
+  }
+  return found;
+}
+
+TEST_F(DownloadRunTest, ProgressIsLoggedOncePer64KiBAndTenthOfASecondAndAlwaysAtTheEnd) {
+  auto bytes = AddFeed("http://a.example/bytes.xml");
+  auto slow = AddFeed("http://b.example/slow.xml");
+  constexpr std::int64_t kBody = 1000000;
+  client->Answers[bytes->XmlUrl] = [&] {
+    for (std::int64_t n = 1; n <= kBody; ++n) client->OnProgress(n);
+    return std::string(kBody, 'x');
+  };
+  std::int64_t slowMs = 0;
+  constexpr std::int64_t kSteps = 12;
+  client->Answers[slow->XmlUrl] = [&] {
+    auto start = std::chrono::steady_clock::now();
+    for (std::int64_t n = 1; n <= kSteps; ++n) {
+      client->OnProgress(n * kProgressLineBytes);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    slowMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                 .count();
+    return std::string(kSteps * kProgressLineBytes, 'x');
+  };
+  run->QueueFeed(bytes);
+  run->QueueFeed(slow);
+  Run();
+
+  auto byByte = LinesStartingWith(*run, "Progress: ", bytes->XmlUrl);
+  EXPECT_LE(byByte.size(), size_t{kBody / kProgressLineBytes + 1});
+  ASSERT_FALSE(byByte.empty());
+  EXPECT_EQ(byByte.back(), "Progress: " + std::to_string(kBody));
+  auto byTime = LinesStartingWith(*run, "Progress: ", slow->XmlUrl);
+  EXPECT_LE(byTime.size(), size_t(slowMs / kProgressLineInterval.count() + 2));
+  ASSERT_FALSE(byTime.empty());
+  EXPECT_EQ(byTime.back(), "Progress: " + std::to_string(kSteps * kProgressLineBytes));
+  EXPECT_EQ(std::set<std::string>(byTime.begin(), byTime.end()).size(), byTime.size()) << "no count twice";
+}
+
+TEST_F(DownloadRunTest, AFeedsClientLinesBeyondTheLimitAreCountedInsteadAndTheNextFeedLogsAgain) {
+  auto chatty = AddFeed("http://a.example/chatty.xml");
+  auto quiet = AddFeed("http://b.example/quiet.xml");
+  client->Answers[chatty->XmlUrl] = [&] {
+    for (int i = 0; i < 1000; ++i) client->OnStatus("Connecting to 192.0.2." + std::to_string(i % 250) + ".");
+    return Rss({"One"});
+  };
+  Answer(quiet->XmlUrl, Rss({"One"}));
+  run->QueueFeed(chatty);
+  run->QueueFeed(quiet);
+  Run();
+
+  auto left = LinesStartingWith(*run, "Log: ");
+  // The scripted client says "Connected." first; the count at the end is always logged.
+  EXPECT_EQ(left, std::vector<std::string>{"Log: 801 lines of this feed left out"});
+  EXPECT_EQ(LinesStartingWith(*run, "Status: Connecting").size(), size_t{kMaxClientLinesPerFeed - 1});
+  EXPECT_EQ(LinesStartingWith(*run, "Progress: ", chatty->XmlUrl).size(), 1u);
+  EXPECT_EQ(LinesStartingWith(*run, "", quiet->XmlUrl),
+            (std::vector<std::string>{"Downloading " + quiet->XmlUrl, "Status: Connected.",
+                                      "Progress: " + std::to_string(Rss({"One"}).size())}));
 }
 
 TEST_F(DownloadRunTest, AnEmptyQueueReturnsAtOnceAndWritesAnEmptyLog) {
