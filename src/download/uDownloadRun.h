@@ -154,7 +154,10 @@ class TDownloadRun {
   struct TAnswer {
     THttpResponse Response;
     std::string FinalUrl;
-    bool Permanent = false;  // the chain started with a 301 or 308
+    // Where the chain's leading permanent hops (301, 308) point: the feed's new address.
+    // Empty when the chain starts with a temporary one or has none.
+    std::string MovedUrl;
+    bool OnlyPermanent = true;  // every hop so far was permanent
   };
 
   struct TRow {
@@ -169,7 +172,7 @@ class TDownloadRun {
     THttpRequest Next;     // the request to send when Stage is Queued
     int Hops = 0;          // redirects followed
     std::optional<TAnswer> Answer;
-    std::optional<std::string> MovedTo;  // the first hop of a permanent redirect
+    std::optional<std::string> MovedTo;  // where the leading permanent hops point
     std::optional<std::string> Failure;  // why it failed, when it did before its file work
     TTransferLog Transfer;
     std::vector<std::string> PendingLog;  // its lines while a row before it is not done
@@ -241,16 +244,17 @@ void ForEachDownloadedLine(std::string_view Text, TLine&& Line) {
   }
 }
 
-// Stores a downloaded text as CacheFile: an existing cache file is first moved to
+// Stores a downloaded text as CacheFile: an existing cache file is first kept as
 // CacheFile + ".bak" unless a backup is already there (which is then kept as it is), and
-// the text's lines are written with CR LF line ends, straight from Text to the file. When
-// the write fails the moved file is put back, so the feed keeps showing its items, and
-// the error is thrown.
+// the text's lines are written with CR LF line ends, straight from Text to the file. The
+// backup is a second name of the old file where the file system allows, so the cache file
+// is there at every moment. When the write fails the old file stays the cache file, so the
+// feed keeps showing its items, and the error is thrown.
 void StoreDownloadedText(const std::string& CacheFile, std::string_view Text);
 
-// Url with "***" in place of a password written in it ("http://user:***@host/feed"), for
-// the log and the window; any other address as it is.
-std::string AddressWithoutPassword(std::string_view Url);
+// Why a downloaded body cannot become a feed's cache file ("holds a NUL byte", "not a
+// feed"); empty when it reads as an RSS, RDF or Atom document.
+std::string NotAFeedReason(const std::string& Body);
 
 // Time in the log's form "yyyy-mm-dd hh:nn:ss:zzz" (local time, 24-hour clock).
 std::string LogTimeStamp(std::chrono::system_clock::time_point Time);
