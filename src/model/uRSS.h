@@ -30,6 +30,21 @@ std::string StripTags(std::string_view Text);
 std::string Trim(std::string_view Text);
 
 // ---------------------------------------------------------------------------------------
+// Feed addresses.
+
+// Url with "***" in place of a password written in it ("http://user:***@host/feed"), for
+// the log and the screen; any other address as it is. Also finds an address written inside
+// a longer text ("News at http://user:pass@host").
+std::string AddressWithoutPassword(std::string_view Url);
+// Url without the user information ("user:pass@") of its authority; any other text as it is.
+std::string AddressWithoutCredentials(std::string_view Url);
+// The most bytes an address of the subscription list may have.
+inline constexpr size_t kMaxFeedAddressBytes = 8 * 1024;
+// Why Url cannot be subscribed to, in words; empty when it can: an http or https address
+// with a host, at most kMaxFeedAddressBytes long, without control characters.
+std::string FeedAddressProblem(std::string_view Url);
+
+// ---------------------------------------------------------------------------------------
 // The data folder: where default.opml and the cache files live. Set once at start by
 // whoever starts the program; always ends in '/'.
 
@@ -102,16 +117,23 @@ class TFeed {
   int CountUnread() const;
   // The read flag of the last item whose title equals Title without regard to case.
   bool IsReadByTitle(std::string_view Title) const;
-  // DataFolder() + AlphaNumOnly(XmlUrl) + ".xml". Letters and digits too many for a file
-  // name (over 240) give their first 200, '-' and a hash of the whole address instead.
+  // DataFolder() + the letters and digits of XmlUrl without its user and password +
+  // ".xml". Letters and digits too many for a file name (over 240) give their first 200,
+  // '-' and a hash of that address instead.
   std::string CacheFileName() const;
+  // An address with a user or password once named its cache file with them: that file
+  // (and its backup) takes the current name, unless a file of that name is there already.
+  void AdoptOldCacheFile() const;
 
   // Replaces the items by those of the feed document at Path. Throws the reader's
   // numbered errors or the parser's own.
   void LoadFromFile(const std::string& Path);
   // Writes the feed and its items in the program's own cache form.
   void SaveToFile(const std::string& Path) const;
-  // LoadFromFile(CacheFileName()) when that file exists; otherwise nothing.
+  // LoadFromFile(CacheFileName()) when that file exists; otherwise nothing. A backup
+  // (CacheFileName() + ".bak") left beside it, by a download or by a run that was cut
+  // short, gives its read flags back as ApplyDownload does; a backup without a cache file
+  // becomes the cache file again.
   void LoadCache();
   void SaveCache() const;
   // Reads a freshly downloaded cache file and carries the read flags over from the
@@ -133,6 +155,9 @@ class TFeed {
   void AdoptItems(std::vector<std::shared_ptr<TFeedItem>>&& First,
                   std::vector<std::shared_ptr<TFeedItem>>&& Then, int Unread);
   void DetachItems();
+  // The read flags of the backup's items go to the loaded items of the same title; the
+  // cache file is rewritten and the backup removed. A backup that is no feed is removed.
+  void TakeFlagsFromBackup(const std::string& Backup);
   bool itemsLoaded_ = false;
   std::vector<std::shared_ptr<TFeedItem>> items_;
   int indexHint_ = -1;  // last known position in Owner, checked before use

@@ -147,6 +147,42 @@ TEST_F(DataFolderTest, CacheFileNameKeepsLettersAndDigitsOfTheUrl) {
   EXPECT_EQ(TFeed("", "", "://-/?", "").CacheFileName(), InData(".xml"));
 }
 
+TEST_F(DataFolderTest, ACacheFileIsNamedWithoutTheUserAndPasswordAndAnOldOneIsTakenOver) {
+  TFeed secret("", "", "http://reader:s3cret@example.com/feed", "");
+  EXPECT_EQ(secret.CacheFileName(), InData("httpexamplecomfeed.xml"));
+  const std::string old = InData("httpreaders3cretexamplecomfeed.xml");
+  test::WriteFile(old, "<rss><channel><item><title>Kept</title></item></channel></rss>");
+  test::WriteFile(old + ".bak", "<rss><channel/></rss>");
+  secret.LoadCache();
+  EXPECT_EQ(secret.ItemCount(), 1);
+  EXPECT_FALSE(FileExists(old));
+  EXPECT_FALSE(FileExists(old + ".bak"));
+  EXPECT_TRUE(FileExists(secret.CacheFileName()));
+}
+
+TEST(FeedAddress, OnlyWebAddressesOfABoundedLengthWithoutControlCharactersAreTaken) {
+  const struct {
+    std::string Url;
+    bool Taken;
+  } cases[] = {
+      {"http://example.com/feed", true},
+      {"HTTPS://example.com:8443/feed?x=1", true},
+      {"http://user:pass@example.com/", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/xml,<rss/>", false},
+      {"feed://example.com/rss", false},
+      {"http://", false},
+      {"http:///path", false},
+      {"http://example.com/a\nb", false},
+      {"http://example.com/\x7f", false},
+      {"http://example.com/" + std::string(kMaxFeedAddressBytes, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FeedAddressProblem(c.Url).empty(), c.Taken) << c.Url;
+  EXPECT_EQ(AddressWithoutCredentials("https://u:p@h.example/x@y"), "https://h.example/x@y");
+  EXPECT_EQ(AddressWithoutPassword("Feed at http://u:p@h.example/"), "Feed at http://u:***@h.example/");
+}
+
 TEST_F(DataFolderTest, ACacheFileNameTooLongForTheFileSystemIsShortenedAndStillUsable) {
   const std::string base = "http://example.com/";  // 16 letters and digits
   const std::string fits = base + std::string(240 - 16, 'a');
