@@ -138,7 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
         TTitleCase{"UnknownNameStays", "&bogus; &amp", u"&bogus; &amp"},
         TTitleCase{"WithoutDigitsStays", "&#; &#x; &; & x", u"&#; &#x; &; & x"},
         TTitleCase{"OnePassOnly", "&amp;#8211;", u"&#8211;"},
-        TTitleCase{"AfterTheBytesAreDecoded", "\xe2\x80\x9c&#8220;", u"\u201c\u201c"}),
+        TTitleCase{"AfterTheBytesAreDecoded", "\xe2\x80\x9c&#8220;", u"\u201c\u201c"},
+        TTitleCase{"RightToLeftOverrideLeftOut",
+                   "Safe \xe2\x80\xae"
+                   "gpj.exe",
+                   u"Safe gpj.exe"},
+        TTitleCase{"EveryDirectionalMarkLeftOut",
+                   "a\xe2\x80\xaa"
+                   "b&#x202D;c&#8294;d\xe2\x81\xa9"
+                   "e",
+                   u"abcde"},
+        TTitleCase{"PasswordInAnAddressMasked", "http://reader:s3cret@example.org/feed",
+                   u"http://reader:***@example.org/feed"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(DisplayTitleEncoding, DecodesTheBytesBeforeTheReferences) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include "download/DownloadTestSupport.h"
@@ -88,6 +89,19 @@ TEST_F(DownloadWindowTest, ListsTheQueuedFeedsInAReadOnlyReportWithThreeColumns)
   EXPECT_EQ(Cell(0, 1), "http://a.example/rss");
   EXPECT_EQ(Cell(0, 2), "");
   EXPECT_EQ(Cell(1, 0), QString::fromUtf8("Caf\u00e9 \u00e9t\u00e9"));
+}
+
+TEST_F(DownloadWindowTest, AFeedNamedByItsAddressShowsNoPasswordAndAReasonStaysText) {
+  const std::string secret = "http://reader:s3cret@a.example/rss";
+  Queue(secret, secret);
+  EXPECT_EQ(Cell(0, 0), "http://reader:***@a.example/rss");
+  EXPECT_EQ(Cell(0, 1), "http://reader:***@a.example/rss");
+  client->Answers[secret] = []() -> std::string { throw THttpFailure("<font size=40>Huge</font>"); };
+  window->RunQueue();
+  QTextDocument tooltip;
+  tooltip.setHtml(window->ListView->topLevelItem(0)->toolTip(2));
+  EXPECT_TRUE(tooltip.toPlainText().contains("<font size=40>Huge</font>"))
+      << tooltip.toPlainText().toStdString();
 }
 
 TEST_F(DownloadWindowTest, ShowsEachRowsStatusAndTheLog) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "DialogTestSupport.h"
+#include "download/uFetchState.h"
 #include "model/uRSS.h"
 
 namespace skimbrook {
@@ -37,6 +39,30 @@ TEST(FeedInfo, ShowsTitleAndBothAddressesReadOnly) {
   EXPECT_EQ(Shown.HtmlLink, QStringLiteral("http://cafe.example/"));
   EXPECT_EQ(Shown.XmlLink, QStringLiteral("http://cafe.example/rss.xml"));
   EXPECT_TRUE(Shown.ReadOnly);
+}
+
+TEST(FeedInfo, ShowsAddressesWithoutTheirPasswordAndAServersReasonAsText) {
+  const TFeed Feed("News", "http://u:pw@site.example/", "http://u:pw@site.example/rss", "");
+  TFetchRecord record;
+  record.LastFailure = "404 <b>Not</b> Found";
+  record.MovedTo = "http://u:pw@new.example/rss";
+  QString state;
+  Qt::TextFormat format = Qt::RichText;
+  TShown shown;
+  WhenFormShows<TfmFeedInfo>([&](TfmFeedInfo& Form) {
+    shown.XmlLink = Form.ebFeedXmlLink->text();
+    shown.HtmlLink = Form.ebFeedHtmlLink->text();
+    state = Form.lbDownloadState->text();
+    format = Form.lbDownloadState->textFormat();
+    Form.btOK->click();
+  });
+  ShowFeedInfo(Feed, &record, nullptr);
+  EXPECT_EQ(shown.XmlLink, QStringLiteral("http://u:***@site.example/rss"));
+  EXPECT_EQ(shown.HtmlLink, QStringLiteral("http://u:***@site.example/"));
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_TRUE(state.contains(QStringLiteral("404 <b>Not</b> Found")));
+  EXPECT_TRUE(state.contains(QStringLiteral("Moved to: http://u:***@new.example/rss")));
+  EXPECT_FALSE(state.contains(QStringLiteral("pw@")));
 }
 
 TEST(FeedInfo, GroupHeadingShowsItsTitleAndTwoEmptyAddresses) {

@@ -2,6 +2,7 @@
 // requests that the item pane and the download runs depend on.
 #include <QListWidget>
 #include <QMainWindow>
+#include <QTextDocument>
 #include <stdexcept>
 
 #include "MainWindowFixture.h"
@@ -131,6 +132,50 @@ TEST_F(FeedListPane, ADroppedRowMovesItsEntryInTheListAndTheSavedFile) {
   ASSERT_EQ(saved.Count(), 3);
   EXPECT_EQ(saved.Feeds(2)->Title, "News");
   EXPECT_EQ(pane.SelectedRow(), 2);
+}
+
+TEST_F(FeedListPane, AnAddressThatIsNoWebAddressIsRefusedWithItsReasonAndNothingIsAdded) {
+  const std::string refused[] = {"javascript:alert(1)",
+                                 "file:///etc/passwd",
+                                 "data:text/xml,<rss/>",
+                                 "http://example.org/a\nb",
+                                 "http://example.org/\x01",
+                                 "feed:file:///etc/passwd",
+                                 "http://" + std::string(1 << 20, 'a')};
+  for (const std::string& asked : refused) EXPECT_THROW(pane.AddFeed(asked), std::runtime_error) << asked;
+  EXPECT_EQ(host.list.Count(), 3);
+  pane.AddFeed("feed://example.org/rss");
+  EXPECT_EQ(host.list.Feeds(3)->XmlUrl, "http://example.org/rss");
+  host.list.SaveDefault();
+  TFeedList saved;
+  saved.LoadDefault();
+  EXPECT_TRUE(saved.LastParseError().empty());
+  EXPECT_EQ(saved.Count(), 4);
+}
+
+TEST_F(FeedListPane, TextFromAFeedOrAServerShowsAsTextAndAPasswordAsStars) {
+  TFeed& news = *host.list.Feeds(0);
+  news.Title =
+      "<b>Big</b> Safe \xE2\x80\xAE"
+      "gpj.exe";
+  host.state.For(news.XmlUrl).LastFailure = "500 <img src='file:///etc/passwd'>";
+  news.Changed();
+  EXPECT_EQ(List().item(0)->text(), QStringLiteral("0 <b>Big</b> Safe gpj.exe"));
+  QTextDocument tooltip;
+  tooltip.setHtml(List().item(0)->toolTip());
+  EXPECT_TRUE(tooltip.toPlainText().startsWith(
+      QStringLiteral("Last download failed: 500 <img src='file:///etc/passwd'>")))
+      << tooltip.toPlainText().toStdString();
+
+  host.prompts.Answer(false);
+  pane.miFileRemoveFeedClick();
+  ASSERT_EQ(host.prompts.Asked().size(), 1u);
+  EXPECT_EQ(host.prompts.Asked()[0].Text,
+            QStringLiteral("Are you sure you want to delete \"<b>Big</b> Safe gpj.exe\"?"));
+
+  host.prompts.Answer(false);
+  pane.AddFeed("http://reader:s3cret@example.org/private");
+  EXPECT_EQ(List().item(3)->text(), QStringLiteral("0 http://reader:***@example.org/private"));
 }
 
 }  // namespace
