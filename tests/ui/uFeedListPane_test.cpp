@@ -176,6 +176,8 @@ TEST_F(FeedListPane, TextFromAFeedOrAServerShowsAsTextAndAPasswordAsStars) {
   host.prompts.Answer(false);
   pane.AddFeed("http://reader:s3cret@example.org/private");
   EXPECT_EQ(List().item(3)->text(), QStringLiteral("0 http://reader:***@example.org/private"));
+  EXPECT_EQ(host.list.Feeds(3)->Title, "http://reader:***@example.org/private")
+      << "nor is it stored as its name";
 }
 
 }  // namespace
