@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -289,7 +290,7 @@ TEST_F(DownloadRunTest, AFailedCacheWriteKeepsTheOldCacheInPlace) {
   EXPECT_FALSE(test::Exists(Cache(feed->XmlUrl) + ".bak"));
 }
 
-TEST_F(DownloadRunTest, LogsEachFeedWithTheClientsEventsAndNoOutcome) {
+TEST_F(DownloadRunTest, LogsEachFeedWithTheClientsEventsAndTheReasonOfAFailure) {
   auto a = AddFeed("http://a.example/feed.xml");
   auto b = AddFeed("http://b.example/missing.xml");
   Answer(a->XmlUrl, "<rss/>");
@@ -308,7 +309,8 @@ TEST_F(DownloadRunTest, LogsEachFeedWithTheClientsEventsAndNoOutcome) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "Before", "Downloading http://a.example/feed.xml", "Status: Connected.", "Progress: 6",
-                       "Downloading http://b.example/missing.xml", "Status: Connected."}));
+                       "Failed: not a feed (HTTP status 200)", "Downloading http://b.example/missing.xml",
+                       "Status: Connected.", "Failed: 404 Not Found (HTTP status 404)"}));
 
   std::string path = dir.File("download.log");
   run->WriteLog(path);
@@ -327,6 +329,67 @@ TEST_F(DownloadRunTest, APasswordInAFeedAddressReachesTheServerButNeitherTheLogN
   run->WriteLog(path);
   EXPECT_EQ(ReadFile(path).find("s3cret"), std::string::npos);
   EXPECT_NE(ReadFile(path).find("Downloading http://reader:***@a.example/feed.xml"), std::string::npos);
+}
+
+// A client whose every answer is scripted, as a response or as the failure of a transfer.
+class TOutcomeClient : public HttpClient {
+ public:
+  std::map<std::string, THttpOutcome> Outcomes;
+  THttpResponse Fetch(const THttpRequest& Request) override {
+    const THttpOutcome& outcome = Outcomes.at(Request.Url);
+    if (!outcome.Response) throw THttpFailure(outcome.Failure);
+    return *outcome.Response;
+  }
+  void SetProxy(const THttpProxy&) override {}
+  void Abort() override {}
+};
+
+TEST_F(DownloadRunTest, EachFailureShowsItsReasonAndLogsItWithTheHttpStatus) {
+  const struct {
+    const char* Url;
+    THttpOutcome Outcome;
+    const char* Reason;
+    const char* LogLine;
+  } cases[] = {
+      {"http://a.example/gone",
+       {THttpResponse{410, "HTTP/1.1 410 Gone", {}, "", ""}, ""},
+       "410 Gone",
+       "Failed: 410 Gone (HTTP status 410)"},
+      {"http://a.example/page",
+       {THttpResponse{200, "HTTP/1.1 200 OK", {}, "<html/>", ""}, ""},
+       "not a feed",
+       "Failed: not a feed (HTTP status 200)"},
+      {"http://a.example/down",
+       {std::nullopt, "cannot connect"},
+       "cannot connect",
+       "Failed: cannot connect (no HTTP status)"},
+      {"http://a.example/old",
+       {THttpResponse{301, "HTTP/1.1 301 Moved Permanently", {}, "", "http://me:pw@b.example/new"}, ""},
+       "moved to http://me:***@b.example/new",
+       "Failed: moved to http://me:***@b.example/new (HTTP status 301)"},
+      {"http://a.example/fine", {THttpResponse{200, "HTTP/1.1 200 OK", {}, Rss({"One"}), ""}, ""}, "", ""},
+  };
+  auto owned = std::make_unique<TOutcomeClient>();
+  for (const auto& c : cases) owned->Outcomes[c.Url] = c.Outcome;
+  TRecordingView reasons;
+  TDownloadRun outcomes(std::move(owned), reasons);
+  for (const auto& c : cases) outcomes.QueueFeed(AddFeed(c.Url));
+  outcomes.RunQueue(std::nullopt);
+
+  std::vector<std::string> failed;
+  for (const std::string& line : outcomes.LogLines())
+    if (line.find("   Failed: ") != std::string::npos) failed.push_back(line.substr(line.find("Failed: ")));
+  std::vector<std::string> expectedLines;
+  for (int row = 0; row < outcomes.RowCount(); ++row) {
+    const auto& c = cases[row];
+    EXPECT_EQ(outcomes.RowReason(row), c.Reason) << c.Url;
+    EXPECT_EQ(outcomes.RowStatus(row), *c.Reason ? "error" : "done") << c.Url;
+    if (*c.LogLine) expectedLines.push_back(c.LogLine);
+  }
+  EXPECT_EQ(failed, expectedLines);
+  EXPECT_EQ(std::count_if(reasons.Events.begin(), reasons.Events.end(),
+                          [](const std::string& E) { return E.starts_with("reason "); }),
+            4);
 }
 
 // The texts of the log's lines that start with Prefix, without their time stamps; with

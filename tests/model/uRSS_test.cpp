@@ -183,6 +183,53 @@ TEST(FeedAddress, OnlyWebAddressesOfABoundedLengthWithoutControlCharactersAreTak
   EXPECT_EQ(AddressWithoutPassword("Feed at http://u:p@h.example/"), "Feed at http://u:***@h.example/");
 }
 
+TEST(FeedAddress, TwoAddressesAreOneSubscriptionWhenTheyFetchTheSameDocument) {
+  const struct {
+    const char* A;
+    const char* B;
+    bool Same;
+  } cases[] = {
+      {"http://example.com/feed", "http://example.com/feed", true},
+      {"HTTP://Example.COM/feed", "http://example.com/feed", true},
+      {"http://example.com:80/feed", "http://example.com/feed", true},
+      {"https://example.com:443/feed", "https://example.com/feed", true},
+      {"http://example.com:/feed", "http://example.com/feed", true},
+      {"http://example.com", "http://example.com/", true},
+      {"http://example.com?a=1", "http://example.com/?a=1", true},
+      {"http://user:pass@example.com/feed", "http://example.com/feed", true},
+      {"http://user:pass@example.com/feed", "http://other:word@EXAMPLE.com:80/feed", true},
+      {"http://example.com/feed#top", "http://example.com/feed", true},
+      {"http://example.com/caf%c3%a9", "http://example.com/caf%C3%A9", true},
+      {"http://[::1]:80/feed", "http://[::1]/feed", true},
+      // What the server may tell apart stays apart.
+      {"http://example.com/Feed", "http://example.com/feed", false},
+      {"http://example.com/feed?A=1", "http://example.com/feed?a=1", false},
+      {"http://example.com/feed/", "http://example.com/feed", false},
+      {"https://example.com/feed", "http://example.com/feed", false},
+      {"http://example.com:8080/feed", "http://example.com/feed", false},
+      {"https://example.com:80/feed", "https://example.com/feed", false},
+      {"http://example.com:443/feed", "http://example.com/feed", false},
+      {"http://[::1]:8080/feed", "http://[::1]/feed", false},
+      {"http://www.example.com/feed", "http://example.com/feed", false},
+      {"http://example.com/a%2Fb", "http://example.com/a/b", false},
+      {"not an address", "Not an address", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameFeedAddress(c.A, c.B), c.Same) << c.A << " / " << c.B;
+    EXPECT_EQ(SameFeedAddress(c.B, c.A), c.Same) << c.B << " / " << c.A;
+  }
+}
+
+TEST(FeedAddress, TheListFindsTheFirstFeedOfAnAddressAndNeverAHeading) {
+  TFeedList list;
+  list.Add(std::make_shared<TFeed>("Group", "", "", ""));
+  list.Add(std::make_shared<TFeed>("A", "", "http://a.example/rss", ""));
+  list.Add(std::make_shared<TFeed>("A again", "", "http://A.example:80/rss", ""));
+  EXPECT_EQ(list.IndexOfAddress("HTTP://a.example/rss#x"), 1);
+  EXPECT_EQ(list.IndexOfAddress("http://b.example/rss"), -1);
+  EXPECT_EQ(list.IndexOfAddress(""), -1);
+}
+
 TEST_F(DataFolderTest, ACacheFileNameTooLongForTheFileSystemIsShortenedAndStillUsable) {
   const std::string base = "http://example.com/";  // 16 letters and digits
   const std::string fits = base + std::string(240 - 16, 'a');

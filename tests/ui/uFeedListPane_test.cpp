@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QTextDocument>
+#include <map>
 #include <stdexcept>
 
 #include "MainWindowFixture.h"
@@ -81,7 +82,13 @@ class FeedListPane : public ::testing::Test {
   TTempDir data;
   TRecordingHost host{data.File("fetch-state.json")};
   QMainWindow window;
-  TFeedListPane pane{host, window, &window, {}};
+  // Pages that Add Feed's look at a typed address finds, by address.
+  std::map<std::string, std::string> pages;
+  TFeedListPane pane{
+      host, window, &window, {nullptr, [this](const std::string& Url) -> std::optional<TFetchedPage> {
+                                if (pages.count(Url) == 0) return std::nullopt;
+                                return TFetchedPage{pages[Url], "text/html", Url};
+                              }}};
 };
 
 TEST_F(FeedListPane, AReloadReleasesTheItemListWhileTheOldEntryIsStillCurrent) {
@@ -113,6 +120,70 @@ TEST_F(FeedListPane, AnAddedFeedIsDownloadedThroughTheHostOnlyWhenTheUserSaysSo)
   EXPECT_EQ(host.requests, QStringList({"refill", "refill", "download http://example.org/second"}));
   EXPECT_EQ(pane.SelectedRow(), 4);
   EXPECT_EQ(host.list.Count(), 5);
+}
+
+TEST_F(FeedListPane, AnAddressAlreadySubscribedSelectsItsEntryInsteadOfAddingIt) {
+  const struct {
+    std::string Asked;
+    int Row;
+  } cases[] = {
+      {"http://example.org/Sport", 1},
+      {"  HTTP://EXAMPLE.org:80/Weather  ", 2},
+      {"feed://example.org/News", 0},
+      {"feed:https://example.org/Sport", -1},  // another scheme: another subscription
+      {"http://reader:secret@example.org/Weather", 2},
+      {"http://example.org/Weather#latest", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Asked);
+    host.requests.clear();
+    host.prompts.Clear();
+    List().setCurrentRow(c.Row < 0 ? 0 : (c.Row + 1) % 3);
+    host.requests.clear();
+    if (c.Row < 0) {
+      host.prompts.Answer(false);  // download now?
+      pane.AddFeed(c.Asked);
+      EXPECT_EQ(host.list.Count(), 4);
+      delete List().takeItem(3);
+      host.list.Delete(3);
+      continue;
+    }
+    pane.AddFeed(c.Asked);
+    EXPECT_EQ(host.list.Count(), 3);
+    EXPECT_EQ(pane.SelectedRow(), c.Row);
+    EXPECT_EQ(pane.CurrentFeed(), host.list.Feeds(c.Row));
+    EXPECT_TRUE(host.prompts.Asked().empty()) << "no offer to download";
+    EXPECT_EQ(host.requests,
+              QStringList({"refill", "note Already subscribed: " +
+                                         QString::fromStdString(host.list.Feeds(c.Row)->Title)}));
+  }
+}
+
+TEST_F(FeedListPane, TheCurrentFeedAskedForAgainKeepsItsItemList) {
+  List().setCurrentRow(1);
+  host.requests.clear();
+  pane.AddFeed("http://example.org/Sport");
+  EXPECT_EQ(host.requests, QStringList({"note Already subscribed: Sport"})) << "no refill";
+  EXPECT_EQ(pane.SelectedRow(), 1);
+}
+
+TEST_F(FeedListPane, AddFeedSelectsAFeedAlreadySubscribedWhetherTypedOrFoundOnAPage) {
+  host.prompts.Answer("http://EXAMPLE.org/Sport");
+  pane.PromptAddFeed();
+  EXPECT_EQ(pane.SelectedRow(), 1);
+  EXPECT_EQ(host.prompts.Pending(), 0);
+  EXPECT_EQ(host.prompts.Asked().size(), 1u) << "only the address was asked for";
+
+  pages["http://example.org/"] =
+      "<html><head><link rel=\"alternate\" type=\"application/rss+xml\" title=\"Weather\" "
+      "href=\"/Weather\"></head></html>";
+  host.prompts.Clear();
+  host.prompts.Answer("http://example.org/");
+  host.prompts.Answer(true);  // subscribe to Weather at ...?
+  pane.PromptAddFeed();
+  EXPECT_EQ(host.list.Count(), 3);
+  EXPECT_EQ(pane.SelectedRow(), 2);
+  EXPECT_EQ(host.prompts.Asked().size(), 2u) << "no offer to download";
 }
 
 TEST_F(FeedListPane, NoGroupIsAddedWhileTheHostDownloads) {
