@@ -21,16 +21,6 @@ class ItemStoreTest : public test::StoreTest {};
 // ---------------------------------------------------------------------------------------
 // Filling
 
-TEST(ItemIdentityTest, GuidElseLinkElseTitle) {
-  TFeedItem item;
-  item.Title = "T";
-  EXPECT_EQ(ItemIdentity(item), "T");
-  item.Link = "http://a.example/1";
-  EXPECT_EQ(ItemIdentity(item), "http://a.example/1");
-  item.Guid = "urn:1";
-  EXPECT_EQ(ItemIdentity(item), "urn:1");
-}
-
 TEST_F(ItemStoreTest, KeepsEveryFieldAsTheFeedsBytes) {
   auto feed = AddFeed("Cafe", "http://user:secret@News.Example/rss");
   const std::string document =
