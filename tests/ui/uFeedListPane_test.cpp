@@ -2,11 +2,14 @@
 // requests (signals) that the item pane and the download runs depend on.
 #include <QListWidget>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <map>
 #include <stdexcept>
 
 #include "MainWindowFixture.h"
+#include "base/uFiles.h"
+#include "display/uDisplayText.h"
 #include "ui/uFeedListBox.h"
 #include "ui/uPaneHost.h"
 
@@ -22,7 +25,10 @@ class TRecordingHost : public TPaneHost {
   TFeedList& FeedList() override { return list; }
   TFetchState& FetchState() override { return state; }
   TPrompts& Prompts() override { return prompts; }
-  const std::string& EncodingOf(const TFeed&) const override { return noEncoding; }
+  const std::string& EncodingOf(const TFeed& Feed) const override {
+    const TFetchRecord* record = state.Find(Feed.XmlUrl);
+    return record ? record->Encoding : noEncoding;
+  }
   const std::shared_ptr<TFeed>& CurrentFeed() const override { return pane->CurrentFeed(); }
   const std::shared_ptr<TFeedItem>& CurrentItem() const override { return noItem; }
   bool IsDownloading() const override { return downloading; }
@@ -82,11 +88,16 @@ class FeedListPane : public ::testing::Test {
   QMainWindow window;
   // Pages that Add Feed's look at a typed address finds, by address.
   std::map<std::string, std::string> pages;
-  TFeedListPane pane{
-      host, window, &window, {nullptr, [this](const std::string& Url) -> std::optional<TFetchedPage> {
-                                if (pages.count(Url) == 0) return std::nullopt;
-                                return TFetchedPage{pages[Url], "text/html", Url};
-                              }}};
+  // What Feed Info answers.
+  TFeedInfoAnswer feedInfo;
+  TFeedListPane pane{host,
+                     window,
+                     &window,
+                     {[this](const TFeed&, const TFetchRecord*, QWidget*) { return feedInfo; },
+                      [this](const std::string& Url) -> std::optional<TFetchedPage> {
+                        if (pages.count(Url) == 0) return std::nullopt;
+                        return TFetchedPage{pages[Url], "text/html", Url};
+                      }}};
 };
 
 TEST_F(FeedListPane, AReloadReleasesTheItemListWhileTheOldEntryIsStillCurrent) {
@@ -247,6 +258,153 @@ TEST_F(FeedListPane, TextFromAFeedOrAServerShowsAsTextAndAPasswordAsStars) {
   EXPECT_EQ(List().item(3)->text(), QStringLiteral("0 http://reader:***@example.org/private"));
   EXPECT_EQ(host.list.Feeds(3)->Title, "http://reader:***@example.org/private")
       << "nor is it stored as its name";
+}
+
+// ---------------------------------------------------------------------------------------
+// Feed Info's edit
+
+struct TEditCase {
+  const char* Name;
+  const char* Title;    // typed title; none: unchanged
+  const char* Address;  // typed address (as the dialog hands it over); none: unchanged
+  bool Downloading;
+  // What follows.
+  const char* XmlUrl;
+  const char* ShownTitle;
+  bool UserTitle;
+  QStringList Requests;
+  QStringList Prompts;
+};
+
+class FeedInfoEdit : public FeedListPane, public ::testing::WithParamInterface<TEditCase> {};
+
+TEST_P(FeedInfoEdit, MovesTheCacheFileReadFlagsAndFetchStateOrRenames) {
+  const TEditCase& c = GetParam();
+  const std::string old = "http://example.org/News";
+  TFeed& news = *host.list.Feeds(0);
+  for (const char* title : {"Read", "Unread"}) {
+    auto item = std::make_shared<TFeedItem>();
+    item->Title = title;
+    item->IsRead = std::string(title) == "Read";
+    news.AddItem(item);
+  }
+  news.SaveCache();
+  TFetchRecord& record = host.state.For(old);
+  record.ETag = "\"v1\"";
+  record.LastModified = "Mon, 01 Jan 2024 00:00:00 GMT";
+  record.LastSuccess = 1'700'000'000;
+  record.WaitUntil = 1'900'000'000;
+  record.Encoding = "windows-1251";
+  const std::string encoding = record.Encoding;
+  const std::shared_ptr<TFeed> current = pane.CurrentFeed();
+  host.downloading = c.Downloading;
+  host.requests.clear();
+  feedInfo = TFeedInfoAnswer(TFeedInfoAnswer::kEdited);
+  if (c.Title) feedInfo.TitleChanged = true, feedInfo.Title = QString::fromUtf8(c.Title);
+  if (c.Address) feedInfo.AddressChanged = true, feedInfo.XmlUrl = c.Address;
+
+  pane.miFileFeedInfoClick();
+
+  EXPECT_EQ(news.XmlUrl, c.XmlUrl);
+  EXPECT_EQ(ToDisplayTitle(news.Title, encoding), QString::fromUtf8(c.ShownTitle));
+  EXPECT_EQ(news.UserTitle, c.UserTitle);
+  EXPECT_EQ(host.requests.filter(QRegularExpression("^(download|refill)")), c.Requests);
+  EXPECT_EQ(host.prompts.AskedTitles(), c.Prompts);
+  // The saved list and the fetch state file say the same as the list in memory.
+  TFeedList saved;
+  saved.LoadDefault();
+  EXPECT_EQ(saved.Feeds(0)->XmlUrl, c.XmlUrl);
+  EXPECT_EQ(saved.Feeds(0)->Title, news.Title);
+  EXPECT_EQ(saved.Feeds(0)->UserTitle, c.UserTitle);
+  const bool moved = c.XmlUrl != old;
+  EXPECT_NE(host.state.Find(c.XmlUrl), nullptr) << "the record follows the feed";
+  if (moved) {
+    TFetchState state(host.state.Path());
+    state.Load();
+    ASSERT_NE(state.Find(c.XmlUrl), nullptr) << "the moved record is saved";
+    EXPECT_EQ(state.Find(old), nullptr);
+    const TFetchRecord& after = *state.Find(c.XmlUrl);
+    EXPECT_EQ(after.LastSuccess, 1'700'000'000);
+    EXPECT_EQ(after.Encoding, "windows-1251");
+    EXPECT_TRUE(after.ETag.empty() && after.LastModified.empty()) << "another address's validators";
+    EXPECT_EQ(after.WaitUntil, 0);
+  }
+  // The cache file, with its read flags, is found under the feed's address.
+  EXPECT_EQ(FileExists(TFeed("", "", old, "").CacheFileName()), !moved);
+  TFeed reread("", "", c.XmlUrl, "");
+  reread.LoadCache();
+  ASSERT_EQ(reread.ItemCount(), 2);
+  EXPECT_TRUE(reread.Items(0).IsRead);
+  EXPECT_FALSE(reread.Items(1).IsRead);
+  EXPECT_EQ(pane.CurrentFeed(), current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FeedInfoEdit,
+    ::testing::Values(
+        TEditCase{"NewAddress",
+                  nullptr,
+                  "https://example.org/news.xml",
+                  false,
+                  "https://example.org/news.xml",
+                  "News",
+                  false,
+                  {"download News"},
+                  {}},
+        TEditCase{"NewAddressAndTitle",
+                  "Новости",
+                  "https://example.org/news.xml",
+                  false,
+                  "https://example.org/news.xml",
+                  "Новости",
+                  true,
+                  {"download &#1053;&#1086;&#1074;&#1086;&#1089;&#1090;&#1080;"},
+                  {}},
+        TEditCase{
+            "TitleOnly", "Mine", nullptr, false, "http://example.org/News", "Mine", true, {"refill"}, {}},
+        TEditCase{"EmptiedTitleGoesBackToTheFeed",
+                  "",
+                  nullptr,
+                  false,
+                  "http://example.org/News",
+                  "http://example.org/News",
+                  false,
+                  {"refill"},
+                  {}},
+        TEditCase{"NoMoveDuringADownload",
+                  "Mine",
+                  "https://example.org/news.xml",
+                  true,
+                  "http://example.org/News",
+                  "Mine",
+                  true,
+                  {"refill"},
+                  {"Information"}},
+        TEditCase{"NoMoveToAnotherEntrysAddress",
+                  nullptr,
+                  "http://example.org/Sport",
+                  false,
+                  "http://example.org/News",
+                  "News",
+                  false,
+                  {},
+                  {"Feed Info"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(FeedListPane, AHeadingIsRenamedAndTheListSaved) {
+  auto heading = std::make_shared<TFeed>("Old", "", "", "");
+  pane.InsertFeedRow(1, heading);
+  List().setCurrentRow(1);
+  feedInfo = TFeedInfoAnswer(TFeedInfoAnswer::kEdited);
+  feedInfo.TitleChanged = true;
+  feedInfo.Title = QStringLiteral("Caf\u00e9");
+  pane.miFileFeedInfoClick();
+  EXPECT_EQ(heading->Title, "Caf\xc3\xa9");
+  EXPECT_FALSE(heading->UserTitle);
+  EXPECT_EQ(Rows().at(1), QStringLiteral(". Caf\u00e9"));
+  TFeedList saved;
+  saved.LoadDefault();
+  EXPECT_EQ(saved.Feeds(1)->Title, "Caf\xc3\xa9");
 }
 
 }  // namespace
