@@ -82,11 +82,12 @@ class FeedListPane : public ::testing::Test {
 
   QStringList Rows() {
     QStringList rows;
-    for (int i = 0; i < List().count(); ++i) rows << List().item(i)->text();
+    for (int i = 0; i < List().count(); ++i) rows << Row(i).data().toString();
     return rows;
   }
 
   TFeedListBox& List() { return *MainWindowAccess::ListOf(pane); }
+  QModelIndex Row(int Index) { return List().model()->index(Index, 0); }
 
   TTempDir data;
   TRecordingHost host{data.File("fetch-state.json")};
@@ -158,8 +159,8 @@ TEST_F(FeedListPane, AnAddressAlreadySubscribedSelectsItsEntryInsteadOfAddingIt)
       host.prompts.Answer(false);  // download now?
       pane.AddFeed(c.Asked);
       EXPECT_EQ(host.list.Count(), 4);
-      delete List().takeItem(3);
-      host.list.Delete(3);
+      host.prompts.Answer(true);  // remove it again
+      pane.miFileRemoveFeedClick();
       continue;
     }
     pane.AddFeed(c.Asked);
@@ -245,9 +246,9 @@ TEST_F(FeedListPane, TextFromAFeedOrAServerShowsAsTextAndAPasswordAsStars) {
       "gpj.exe";
   host.state.For(news.XmlUrl).LastFailure = "500 <img src='file:///etc/passwd'>";
   news.Changed();
-  EXPECT_EQ(List().item(0)->text(), QStringLiteral("0 <b>Big</b> Safe gpj.exe"));
+  EXPECT_EQ(Row(0).data().toString(), QStringLiteral("0 <b>Big</b> Safe gpj.exe"));
   QTextDocument tooltip;
-  tooltip.setHtml(List().item(0)->toolTip());
+  tooltip.setHtml(Row(0).data(Qt::ToolTipRole).toString());
   EXPECT_TRUE(tooltip.toPlainText().startsWith(
       QStringLiteral("Last download failed: 500 <img src='file:///etc/passwd'>")))
       << tooltip.toPlainText().toStdString();
@@ -260,7 +261,7 @@ TEST_F(FeedListPane, TextFromAFeedOrAServerShowsAsTextAndAPasswordAsStars) {
 
   host.prompts.Answer(false);
   pane.AddFeed("http://reader:s3cret@example.org/private");
-  EXPECT_EQ(List().item(3)->text(), QStringLiteral("0 http://reader:***@example.org/private"));
+  EXPECT_EQ(Row(3).data().toString(), QStringLiteral("0 http://reader:***@example.org/private"));
   EXPECT_EQ(host.list.Feeds(3)->Title, "http://reader:***@example.org/private")
       << "nor is it stored as its name";
 }
